@@ -205,6 +205,30 @@ TEST(AtomicReplace, KeepsTheModeAndFollowsASymbolicLink) {
     EXPECT_EQ(FolderEntries(real.parent_path()), std::set<std::string>{"Orvalt.reg"});
 }
 
+// A results database URL with its password makes the settings file its
+// owner's alone, whether the file is new or was readable by others before.
+TEST(RegistryStore, AFileHoldingADatabasePasswordIsTheOwnersAlone) {
+    TempFolder folder;
+    const auto file = folder / "Orvalt.reg";
+    const auto mode = [&] { return std::filesystem::status(file).permissions(); };
+    const auto save = [&](const std::string& url) {
+        RegistryStore store(file);
+        RegKey key;
+        ASSERT_TRUE(store.CreateKey("Software\\Kestrune\\Orvalt\\Results", key).Ok());
+        ASSERT_TRUE(store.SetStringValue(key, "ResultsDatabase", url).Ok());
+        ASSERT_TRUE(store.CloseKey(key).Ok());
+    };
+    const mode_t old = ::umask(022);
+    save("postgresql://op@db.line2/orvalt");
+    EXPECT_EQ(mode(), std::filesystem::perms(0644));
+    save("postgresql://op:s3cret@db.line2/orvalt");
+    EXPECT_EQ(mode(), std::filesystem::perms(0600));
+    std::filesystem::remove(file);
+    save("postgresql://op@db.line2/orvalt?password=s3cret");
+    ::umask(old);
+    EXPECT_EQ(mode(), std::filesystem::perms(0600));
+}
+
 TEST(RegistryPath, FollowsXdgThenHomeAndNeverTheRoot) {
     struct Case {
         const char* xdg;
